@@ -1,9 +1,18 @@
 // make_seeds OUT SOURCE: writes the seed corpus of every fuzz target into
-// OUT/<target>/, made from the test fixtures and the repository's own files
-// (the worked example order, the help's contents file), and from real
-// xorriso runs when xorriso is installed. Each target starts from inputs of
+// OUT/<target>/, made from the test fixtures, the program's own writers (the
+// helper's frames, key pairs, checksum files, server addresses) and the
+// repository's own files (the worked example order, the help's contents
+// file), and from real xorriso and ssh-keygen runs when they are installed.
+// Each target starts from inputs of
 // every kind the program meets, so a short run already reaches deep into its
 // parser; a few hundred KB per target at most.
+#include "convert/ColourToSrgb.h"
+#include "convert/HelperFrame.h"
+#include "convert/Upright.h"
+#include "delivery/LabConnection.h"
+#include "delivery/OrderSend.h"
+#include "delivery/SshKeyPair.h"
+#include "tests/convert/ConvertFixtures.h"
 #include "tests/support/ExifFixtures.h"
 #include "tests/support/JpegFixtures.h"
 
@@ -11,6 +20,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,11 +29,19 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <utility>
 #include <vector>
+
+#include <lcms2.h>
+#include <libexif/exif-data.h>
+#include <libheif/heif.h>
+#include <png.h>
+#include <webp/encode.h>
 
 using pelmar::test::JpegKind;
 using pelmar::test::makeJpeg;
@@ -484,15 +502,16 @@ void helpSeeds(const QString& source)
 
 // --------------------------------------------------------- xorriso's output
 
-// What xorriso prints when run (merged channels, as the disc writer reads it).
-QByteArray runXorriso(const QStringList& args)
+// What a program prints when run (merged channels, in the C locale);
+// nothing when it cannot run here.
+QByteArray runProgram(const QString& program, const QStringList& args)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral("xorriso"), QStringList {QStringLiteral("-no_rc")} + args);
+    p.start(program, args);
     if (!p.waitForStarted(5000))
         return {};
     if (!p.waitForFinished(30000)) {
@@ -500,6 +519,12 @@ QByteArray runXorriso(const QStringList& args)
         p.waitForFinished(5000);
     }
     return p.readAll();
+}
+
+// What xorriso prints when run, as the disc writer reads it.
+QByteArray runXorriso(const QStringList& args)
+{
+    return runProgram(QStringLiteral("xorriso"), QStringList {QStringLiteral("-no_rc")} + args);
 }
 
 void discSeeds()
@@ -637,6 +662,687 @@ void priceSeeds(const QString& source)
     price("9x13|120|1200x1800|800x1200\n9X13|90|1x1|1x1\n10x15|1|1x1|1x1");
 }
 
+// ------------------------------------------------- phone picture conversion
+
+// fuzz_convert's first byte: which of its readers the rest goes to.
+enum ConvertReader : char { Frame = 0, Exif = 1, Icc = 2, Turn = 3, Decode = 4 };
+
+void convertSeed(ConvertReader reader, const QByteArray& bytes)
+{
+    seed("fuzz_convert", char(reader) + bytes);
+}
+
+QByteArray bytesOf(const std::vector<std::uint8_t>& v)
+{
+    return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size()));
+}
+
+std::vector<std::uint8_t> vectorOf(const QByteArray& b)
+{
+    return {b.begin(), b.end()};
+}
+
+void frameSeeds()
+{
+    using namespace pelmar::convert;
+    Fields request;
+    request.insert(ReqSource, "/home/bolt/Képek/IMG_0001.HEIC");
+    request.insert(ReqOutput, "/home/bolt/.cache/pelmar/converted/ab12/IMG_0001.jpg.part");
+    request.insert(ReqMaxFileBytes, QByteArray::number(256LL << 20));
+    request.insert(ReqMaxSide, "16384");
+    request.insert(ReqMaxPixels, "200000000");
+    const QByteArray whole = encodeFrame(request);
+    convertSeed(Frame, whole);
+    convertSeed(Frame, whole + encodeFrame(request)); // the next one behind it
+    Fields ok;
+    ok.insert(AnsOk, "1");
+    ok.insert(AnsWidth, "4032");
+    ok.insert(AnsHeight, "3024");
+    convertSeed(Frame, encodeFrame(ok));
+    Fields refused;
+    refused.insert(AnsOk, "0");
+    refused.insert(AnsMessage, "A HEIF-kép sérült vagy nem olvasható: Invalid input: No 'ftyp' box.");
+    convertSeed(Frame, encodeFrame(refused));
+    convertSeed(Frame, encodeFrame({}));
+    Fields odd;
+    odd.insert(0, {});
+    odd.insert(255, QByteArray("\0\xff\n", 3));
+    odd.insert(ReqSource, QByteArray("/a/b\nc.heic", 11));
+    convertSeed(Frame, encodeFrame(odd));
+    // Cut short at every stage, and the broken ones the helper must refuse.
+    for (const qsizetype n : {3, 7, 8, 12, 40})
+        convertSeed(Frame, whole.left(n));
+    QByteArray longField = whole;
+    longField[9] = char(0x7f);
+    convertSeed(Frame, longField);
+    QByteArray twice = encodeFrame(ok);
+    twice.append(twice.mid(8));
+    twice[4] = char(twice.size() - 8);
+    convertSeed(Frame, twice);
+    convertSeed(Frame, QByteArray("PMC1\xff\xff\xff\x7f", 8));
+    convertSeed(Frame, QByteArray("PMC1\x02\0\0\0\x01\0", 10));
+    convertSeed(Frame, "PMC2");
+}
+
+// EXIF as a phone writes it: orientation, the pixel size in the EXIF IFD (as
+// SHORT or LONG), date and camera.
+QByteArray phoneExif(int orientation, bool bigEndian, ExifFormat sizeFormat)
+{
+    ExifData* data = exif_data_new();
+    exif_data_unset_option(data, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+    const ExifByteOrder order = bigEndian ? EXIF_BYTE_ORDER_MOTOROLA : EXIF_BYTE_ORDER_INTEL;
+    exif_data_set_byte_order(data, order);
+    auto add = [&](ExifIfd ifd, ExifTag tag, ExifFormat format, unsigned size) {
+        ExifEntry* e = exif_entry_new();
+        e->tag = tag;
+        e->format = format;
+        e->components = format == EXIF_FORMAT_ASCII ? size : 1;
+        e->size = size;
+        e->data = static_cast<unsigned char*>(std::calloc(1, size));
+        exif_content_add_entry(data->ifd[ifd], e);
+        return e;
+    };
+    auto number = [&](ExifIfd ifd, ExifTag tag, ExifFormat format, std::uint32_t v) {
+        ExifEntry* e = add(ifd, tag, format, format == EXIF_FORMAT_SHORT ? 2 : 4);
+        if (format == EXIF_FORMAT_SHORT)
+            exif_set_short(e->data, order, ExifShort(v));
+        else
+            exif_set_long(e->data, order, v);
+        exif_entry_unref(e);
+    };
+    auto text = [&](ExifIfd ifd, ExifTag tag, const char* s) {
+        ExifEntry* e = add(ifd, tag, EXIF_FORMAT_ASCII, unsigned(std::strlen(s) + 1));
+        std::memcpy(e->data, s, std::strlen(s) + 1);
+        exif_entry_unref(e);
+    };
+    number(EXIF_IFD_0, EXIF_TAG_ORIENTATION, EXIF_FORMAT_SHORT, std::uint32_t(orientation));
+    text(EXIF_IFD_0, EXIF_TAG_MAKE, "Apple");
+    text(EXIF_IFD_0, EXIF_TAG_MODEL, "iPhone 15");
+    number(EXIF_IFD_EXIF, EXIF_TAG_PIXEL_X_DIMENSION, sizeFormat, 4032);
+    number(EXIF_IFD_EXIF, EXIF_TAG_PIXEL_Y_DIMENSION, sizeFormat, 3024);
+    text(EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL, "2026:05:17 10:11:12");
+    unsigned char* bytes = nullptr;
+    unsigned int size = 0;
+    exif_data_save_data(data, &bytes, &size);
+    exif_data_unref(data);
+    const QByteArray out
+        = size > 6 ? QByteArray(reinterpret_cast<const char*>(bytes) + 6, qsizetype(size - 6)) : QByteArray();
+    std::free(bytes);
+    return out;
+}
+
+void exifSeeds()
+{
+    for (int o = 0; o <= 9; ++o)
+        convertSeed(Exif, bytesOf(pelmar::test::exifWith(o, "2025:01:02 03:04:05", "Pixel 8")));
+    for (const int o : {1, 6, 8}) {
+        convertSeed(Exif, phoneExif(o, false, EXIF_FORMAT_LONG));
+        convertSeed(Exif, phoneExif(o, true, EXIF_FORMAT_SHORT));
+    }
+    // From a JPEG's APP1 (past "Exif\0\0"): a thumbnail, the other byte
+    // order, no orientation.
+    const QByteArray thumbnail = makeJpeg(16, 12, JpegKind {});
+    convertSeed(Exif, pelmar::test::exifBlock(6, thumbnail).mid(6));
+    convertSeed(Exif, pelmar::test::exifBlock(3, thumbnail, true).mid(6));
+    convertSeed(Exif, pelmar::test::exifBlock(-1).mid(6));
+    // What the conversion itself writes, read again.
+    const auto rewritten = pelmar::convert::exifForJpeg(vectorOf(phoneExif(6, true, EXIF_FORMAT_SHORT)), 640, 480);
+    if (rewritten.size() > 6)
+        convertSeed(Exif, bytesOf(rewritten).mid(6));
+    const QByteArray phone = phoneExif(8, false, EXIF_FORMAT_LONG);
+    convertSeed(Exif, phone.left(phone.size() / 2));
+    convertSeed(Exif, phone.left(8));
+    convertSeed(Exif, QByteArray("MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0", 22));
+}
+
+std::vector<std::uint8_t> savedProfile(cmsHPROFILE p)
+{
+    std::vector<std::uint8_t> out;
+    cmsUInt32Number size = 0;
+    if (p && cmsSaveProfileToMem(p, nullptr, &size) && size > 0) {
+        out.resize(size);
+        if (!cmsSaveProfileToMem(p, out.data(), &size))
+            out.clear();
+    }
+    if (p)
+        cmsCloseProfile(p);
+    return out;
+}
+
+// A device link from sRGB to the profile (a LUT-based RGB profile), in
+// version 4 or 2 form.
+std::vector<std::uint8_t> deviceLink(const std::vector<std::uint8_t>& to, double version)
+{
+    cmsHPROFILE in = cmsCreate_sRGBProfile();
+    cmsHPROFILE out = cmsOpenProfileFromMem(to.data(), cmsUInt32Number(to.size()));
+    // A coarse table keeps the seed small.
+    const cmsUInt32Number flags = cmsFLAGS_FORCE_CLUT | cmsFLAGS_GRIDPOINTS(9);
+    cmsHTRANSFORM t = cmsCreateTransform(in, TYPE_RGB_8, out, TYPE_RGB_8, INTENT_PERCEPTUAL, flags);
+    cmsCloseProfile(in);
+    cmsCloseProfile(out);
+    if (!t)
+        return {};
+    cmsHPROFILE link = cmsTransform2DeviceLink(t, version, flags);
+    cmsDeleteTransform(t);
+    return savedProfile(link);
+}
+
+void iccSeeds()
+{
+    const cmsCIExyY d65 {0.3127, 0.3290, 1.0};
+    std::vector<std::vector<std::uint8_t>> profiles = {
+        pelmar::convert::srgbProfile(),
+        pelmar::test::displayP3Profile(),
+        pelmar::test::adobeRgbProfile(),
+    };
+    profiles.push_back(deviceLink(profiles[1], 4.3));
+    profiles.push_back(deviceLink(profiles[2], 2.1));
+    {
+        // Tabulated curves, as a scanner's profile has them.
+        std::vector<cmsUInt16Number> table(256);
+        for (std::size_t i = 0; i < table.size(); ++i)
+            table[i] = cmsUInt16Number(std::pow(double(i) / 255, 1.8) * 65535);
+        cmsToneCurve* curve = cmsBuildTabulatedToneCurve16(nullptr, cmsUInt32Number(table.size()), table.data());
+        cmsToneCurve* curves[3] = {curve, curve, curve};
+        const cmsCIExyYTRIPLE primaries {{0.7347, 0.2653, 1}, {0.1596, 0.8404, 1}, {0.0366, 0.0001, 1}};
+        cmsHPROFILE p = cmsCreateRGBProfile(&d65, &primaries, curves);
+        cmsSetProfileVersion(p, 2.1);
+        profiles.push_back(savedProfile(p));
+        cmsFreeToneCurve(curve);
+    }
+    // Not for RGB: taken as sRGB.
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+    profiles.push_back(savedProfile(cmsCreateGrayProfile(&d65, gamma)));
+    cmsFreeToneCurve(gamma);
+    profiles.push_back(savedProfile(cmsCreateLab4Profile(nullptr)));
+    profiles.push_back(savedProfile(cmsCreateXYZProfile()));
+    for (const auto& p : profiles) {
+        if (p.empty())
+            continue;
+        // The input's length says whether the pixels are 16 bits: both.
+        convertSeed(Icc, bytesOf(p));
+        convertSeed(Icc, bytesOf(p) + '\0');
+    }
+    const QByteArray p3 = bytesOf(profiles[1]);
+    convertSeed(Icc, p3.left(p3.size() / 2));
+    convertSeed(Icc, p3.left(128));
+    convertSeed(Icc, iccProfile(560));
+}
+
+void turnSeeds()
+{
+    // width, height, channels and orientation.
+    auto turn = [](int width, int height, int kind) {
+        QByteArray b;
+        b.append(char(width)).append(char(height)).append(char(kind));
+        convertSeed(Turn, b);
+    };
+    for (int o = 0; o < 10; ++o)
+        turn(2 + o, 4 - o % 3, o);
+    turn(15, 15, 17);
+}
+
+// A PNG of a kind the fixture does not write: grey or palette, low bit
+// depths, transparency by tRNS, interlaced.
+QByteArray otherPng(int width, int height, int type, int depth, bool interlaced, bool trns)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    QByteArray out;
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, size_t n) {
+            static_cast<QByteArray*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), qsizetype(n));
+        },
+        nullptr);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), depth, type,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[16];
+    for (int i = 0; i < 16; ++i)
+        palette[i] = {png_byte(i * 16), png_byte(255 - i * 16), png_byte(i * 40)};
+    png_byte alphas[16];
+    for (int i = 0; i < 16; ++i)
+        alphas[i] = png_byte(i * 17);
+    if (type == PNG_COLOR_TYPE_PALETTE)
+        png_set_PLTE(png, info, palette, 1 << std::min(depth, 4));
+    if (trns) {
+        png_color_16 key {};
+        key.gray = key.red = 1;
+        if (type == PNG_COLOR_TYPE_PALETTE)
+            png_set_tRNS(png, info, alphas, 1 << std::min(depth, 4), nullptr);
+        else
+            png_set_tRNS(png, info, nullptr, 0, &key);
+    }
+    png_write_info(png, info);
+    const int passes = png_set_interlace_handling(png);
+    const std::size_t rowBytes = png_get_rowbytes(png, info);
+    std::vector<png_byte> row(rowBytes);
+    // Palette indices within the palette's 16 entries.
+    const unsigned mask = type == PNG_COLOR_TYPE_PALETTE && depth == 8 ? 0x0f : 0xff;
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 0; y < height; ++y) {
+            for (std::size_t i = 0; i < rowBytes; ++i)
+                row[i] = png_byte((i * 37 + std::size_t(y) * 11) & mask);
+            png_write_row(png, row.data());
+        }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+void put32le(QByteArray& out, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.append(char((v >> (8 * i)) & 0xff));
+}
+
+void put24le(QByteArray& out, quint32 v)
+{
+    for (int i = 0; i < 3; ++i)
+        out.append(char((v >> (8 * i)) & 0xff));
+}
+
+QByteArray riffChunk(const char* name, const QByteArray& payload)
+{
+    QByteArray out(name, 4);
+    put32le(out, quint32(payload.size()));
+    out += payload;
+    if (payload.size() % 2)
+        out += '\0';
+    return out;
+}
+
+// An extended WebP around a lossless one: the VP8X header with the flags of
+// what follows, a profile and EXIF, or the picture as the one frame of an
+// animation.
+QByteArray extendedWebp(const QByteArray& simple, int width, int height, const QByteArray& icc, const QByteArray& exif,
+                        bool animated)
+{
+    const QByteArray bitstream = simple.mid(12); // past RIFF, its size and WEBP
+    QByteArray header;
+    header += char((icc.isEmpty() ? 0 : 0x20) | (exif.isEmpty() ? 0 : 0x08) | (animated ? 0x02 : 0));
+    header += QByteArray(3, '\0');
+    put24le(header, quint32(width - 1));
+    put24le(header, quint32(height - 1));
+    QByteArray body = "WEBP" + riffChunk("VP8X", header);
+    if (!icc.isEmpty())
+        body += riffChunk("ICCP", icc);
+    if (animated) {
+        QByteArray anim;
+        put32le(anim, 0xffffffff); // background
+        anim += QByteArray(2, '\0'); // loops
+        body += riffChunk("ANIM", anim);
+        QByteArray frame;
+        put24le(frame, 0);
+        put24le(frame, 0);
+        put24le(frame, quint32(width - 1));
+        put24le(frame, quint32(height - 1));
+        put24le(frame, 100);
+        frame += '\0';
+        body += riffChunk("ANMF", frame + bitstream);
+    } else {
+        body += bitstream;
+    }
+    if (!exif.isEmpty())
+        body += riffChunk("EXIF", exif);
+    QByteArray out("RIFF");
+    put32le(out, quint32(body.size()));
+    return out + body;
+}
+
+// A HEIF the fixture does not make: AVIF, 10 bits, alpha, an nclx colour
+// description. Empty when libheif has no such encoder here.
+QByteArray otherHeif(heif_compression_format format, int bits, bool alpha, int primaries, int transfer)
+{
+    const int w = 24, h = 16;
+    heif_context* ctx = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    heif_image* image = nullptr;
+    QByteArray out;
+    const heif_chroma chroma = bits > 8
+        ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+        : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+    if (heif_context_get_encoder_for_format(ctx, format, &encoder).code == heif_error_Ok
+        && heif_image_create(w, h, heif_colorspace_RGB, chroma, &image).code == heif_error_Ok
+        && heif_image_add_plane(image, heif_channel_interleaved, w, h, bits).code == heif_error_Ok) {
+        heif_encoder_set_lossy_quality(encoder, 60);
+        int stride = 0;
+        std::uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+        const int samples = alpha ? 4 : 3;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w * samples; ++x) {
+                const int v = (x * 29 + y * 13) % (1 << bits);
+                if (bits > 8) {
+                    plane[y * stride + 2 * x] = std::uint8_t(v & 0xff);
+                    plane[y * stride + 2 * x + 1] = std::uint8_t(v >> 8);
+                } else {
+                    plane[y * stride + x] = std::uint8_t(v);
+                }
+            }
+        if (primaries) {
+            heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
+            nclx->color_primaries = heif_color_primaries(primaries);
+            nclx->transfer_characteristics = heif_transfer_characteristics(transfer);
+            heif_image_set_nclx_color_profile(image, nclx);
+            heif_nclx_color_profile_free(nclx);
+        }
+        heif_image_handle* handle = nullptr;
+        if (heif_context_encode_image(ctx, image, encoder, nullptr, &handle).code == heif_error_Ok) {
+            heif_image_handle_release(handle);
+            heif_writer writer {1, [](heif_context*, const void* data, size_t size, void* userdata) {
+                                    static_cast<QByteArray*>(userdata)->append(static_cast<const char*>(data),
+                                                                               qsizetype(size));
+                                    return heif_error {heif_error_Ok, heif_suberror_Unspecified, ""};
+                                }};
+            if (heif_context_write(ctx, &writer, &out).code != heif_error_Ok)
+                out.clear();
+        }
+    }
+    if (image)
+        heif_image_release(image);
+    if (encoder)
+        heif_encoder_release(encoder);
+    heif_context_free(ctx);
+    return out;
+}
+
+void pictureSeeds()
+{
+    using pelmar::test::Quarters;
+    Quarters q;
+    q.width = 16;
+    q.height = 12;
+    q.colours = {{{200, 80, 60, 255}, {60, 160, 90, 128}, {70, 90, 200, 0}, {220, 210, 80, 255}}};
+    Quarters wide = q;
+    wide.sixteen = true;
+    wide.alpha = true;
+    for (auto& c : wide.colours)
+        for (int& s : c)
+            s *= 257;
+    const auto p3 = pelmar::test::displayP3Profile();
+    const auto exif = pelmar::test::exifWith(6, "2026:05:17 10:11:12", "iPhone 15");
+
+    const QByteArray png = pelmar::test::makePng(q, {}, {});
+    convertSeed(Decode, png);
+    convertSeed(Decode, pelmar::test::makePng(q, p3, exif));
+    convertSeed(Decode, pelmar::test::makePng(wide, pelmar::test::adobeRgbProfile(), {}));
+    for (const auto& [type, depth] : std::initializer_list<std::pair<int, int>> {{PNG_COLOR_TYPE_GRAY, 1},
+                                                                                 {PNG_COLOR_TYPE_GRAY, 4},
+                                                                                 {PNG_COLOR_TYPE_GRAY, 16},
+                                                                                 {PNG_COLOR_TYPE_GRAY_ALPHA, 8},
+                                                                                 {PNG_COLOR_TYPE_PALETTE, 2},
+                                                                                 {PNG_COLOR_TYPE_PALETTE, 8}})
+        convertSeed(Decode, otherPng(9, 7, type, depth, depth == 2, depth != 16 && type != PNG_COLOR_TYPE_GRAY_ALPHA));
+    convertSeed(Decode, otherPng(13, 5, PNG_COLOR_TYPE_RGB, 8, true, true));
+    convertSeed(Decode, otherPng(600, 2, PNG_COLOR_TYPE_GRAY, 1, false, false)); // over the side limit
+    convertSeed(Decode, png.left(png.size() - 30));
+    convertSeed(Decode, png.left(33));
+
+    const QByteArray webp = pelmar::test::makeWebp(q);
+    convertSeed(Decode, webp);
+    convertSeed(Decode, extendedWebp(webp, q.width, q.height, bytesOf(p3), "Exif\0\0" + bytesOf(exif), false));
+    convertSeed(Decode, extendedWebp(webp, q.width, q.height, {}, bytesOf(exif), true));
+    {
+        const std::vector<std::uint8_t> rgba = [&] {
+            Quarters a = q;
+            a.alpha = true;
+            return a.pixels();
+        }();
+        std::uint8_t* bytes = nullptr;
+        const std::size_t size = WebPEncodeRGBA(rgba.data(), q.width, q.height, q.width * 4, 70, &bytes);
+        convertSeed(Decode, QByteArray(reinterpret_cast<const char*>(bytes), qsizetype(size)));
+        WebPFree(bytes);
+        const std::vector<std::uint8_t> rgb = q.pixels();
+        const std::size_t lossy = WebPEncodeRGB(rgb.data(), q.width, q.height, q.width * 3, 70, &bytes);
+        convertSeed(Decode, QByteArray(reinterpret_cast<const char*>(bytes), qsizetype(lossy)));
+        WebPFree(bytes);
+    }
+    convertSeed(Decode, webp.left(webp.size() / 2));
+    convertSeed(Decode, QByteArrayLiteral("RIFF\x10\0\0\0WEBPVP8 \xff\xff\xff\xff"));
+
+    // HEIC as a phone writes it (profile, turned by irot, EXIF), and the
+    // kinds the fixture does not make, as far as libheif's encoders go here.
+    try {
+        convertSeed(Decode, pelmar::test::makeHeic(q, p3, 6, exif));
+        const QByteArray plain = pelmar::test::makeHeic(q, {}, 1, {});
+        convertSeed(Decode, plain);
+        convertSeed(Decode, pelmar::test::makeHeic(q, {}, 4, {}));
+        convertSeed(Decode, plain.left(plain.size() / 2));
+        convertSeed(Decode, plain.left(32) + QByteArray(200, '\xff'));
+    } catch (const std::runtime_error& e) {
+        std::fprintf(stderr, "make_seeds: no HEIC seeds (%s)\n", e.what());
+    }
+    for (const QByteArray& heif :
+         {otherHeif(heif_compression_HEVC, 10, false, 9, 16), otherHeif(heif_compression_HEVC, 8, true, 0, 0),
+          otherHeif(heif_compression_AV1, 8, false, 12, 13), otherHeif(heif_compression_AV1, 10, true, 9, 18)})
+        if (!heif.isEmpty())
+            convertSeed(Decode, heif);
+    convertSeed(Decode,
+                QByteArray("\0\0\0\x18"
+                           "ftypheic\0\0\0\0mif1heic",
+                           24));
+}
+
+void convertSeeds()
+{
+    frameSeeds();
+    exifSeeds();
+    iccSeeds();
+    turnSeeds();
+    pictureSeeds();
+}
+
+// ------------------------------------------------- what the send reads
+
+// fuzz_sftp_reply's first byte: which reader the rest goes to.
+enum SendReader : char { Listing = 0, Address = 1, Fingerprint = 2, ChecksumLine = 3, KeyFile = 4 };
+
+void sendSeed(SendReader reader, const QByteArray& bytes)
+{
+    seed("fuzz_sftp_reply", char(reader) + bytes);
+}
+
+void listingSeeds()
+{
+    // As OpenSSH's sftp server writes a folder's long listing.
+    sendSeed(Listing,
+             "drwxr-xr-x    3 shop     shop         4096 Dec  9 21:02 .\n"
+             "drwxr-xr-x    3 shop     shop         4096 Dec  9 21:02 ..\n"
+             "drwx------    2 shop     shop         4096 Dec  9 21:02 .incoming\n"
+             "-rw-r--r--    1 shop     shop      4000000 Dec  9 20:57 Pelmar-20040315-000123\n"
+             "-rw-r--r--    1 shop     shop          812 Dec  9 20:58 Pelmar-20040315-000123.sha256\n");
+    sendSeed(Listing,
+             "-rw-------    1 1001     1001     123456789012 Jan  1  2024 Minta_1.part\r\n"
+             "-rw-r--r--    1 shop     shop            0 Feb 29 00:00  szóköz elöl\r\n"
+             "lrwxrwxrwx    1 shop     shop            4 Dec  9 21:02 link -> cél\r\n"
+             "srwxrwxrwx    1 root     root            0 Mar  3 03:03 socket\r\n"
+             "prw-r--r--    1 root     root            0 Mar  3 03:03 fifo\r\n");
+    sendSeed(Listing,
+             "-rw-r--r--    1 shop     shop   99999999999999999999 Dec  9 20:57 huge\n"
+             "-rw-r--r--    1 shop     shop         -5 Dec  9 20:57 negative\n"
+             "-rw-r--r--    1 shop     shop         12 Dec  9 20:57\n"
+             "-rw-r--r--    1 shop     shop        0x10 Dec  9 20:57 hex\n"
+             "-rw-r--r--+   1 shop     shop         12 Dec  9 20:57 acl\n"
+             "total 12\n"
+             "\n"
+             "-rw-r--r--    1 shop     shop          12 Dec  9");
+    sendSeed(Listing,
+             "d?????????    ? ?        ?               ? ?            ? unreadable\n"
+             "-rw-r--r--    1 shop shop 1 Dec 9 2024 a\n"
+             "----------    1 a b 0 c d e  \n");
+    QByteArray many;
+    for (int i = 0; i < 200; ++i)
+        many += QByteArrayLiteral("-rw-r--r--    1 shop     shop      ") + QByteArray::number(1000 + i * 4093)
+            + " Dec  9 20:57 9x13-fill-2/kep" + QByteArray::number(i).rightJustified(5, '0') + ".JPG\n";
+    sendSeed(Listing, many);
+    sendSeed(Listing, QByteArray("\0\0\0\n\xff\xfe", 6));
+}
+
+void addressSeeds()
+{
+    // The program's own form of connections, and what a partner may type.
+    pelmar::LabConnection c;
+    c.host = QStringLiteral("labor.example.hu");
+    c.user = QStringLiteral("bolt egy");
+    c.port = 2222;
+    c.remoteFolder = QStringLiteral("/srv/rendelések");
+    sendSeed(Address, c.url().toUtf8());
+    c.host = QStringLiteral("127.0.0.1");
+    c.user = QStringLiteral("bolt@123");
+    c.port = 22;
+    c.remoteFolder = QStringLiteral("~/be jövő");
+    sendSeed(Address, c.url().toUtf8());
+    c.host = QStringLiteral("::1");
+    c.remoteFolder = QStringLiteral("/a/b/c/");
+    sendSeed(Address, c.url().toUtf8());
+    for (const char* text : {"sftp://u@h/~/in",
+                             "sftp://u@h/x",
+                             "sftp://bolt%20egy@labor.example.hu:2222/srv/rendel%C3%A9sek/",
+                             "sftp://u:jelszo@h:22/x",
+                             "sftp://u@[::1]:2200/srv",
+                             "sftp://u@xn--rvztr-5qa.hu/x",
+                             "SFTP://U@H/X",
+                             "",
+                             "garbage",
+                             "ftp://u@h/x",
+                             "sftp://h/x",
+                             "sftp://u@/x",
+                             "sftp://u@h",
+                             "sftp://u@h/",
+                             "sftp://u@h:0/x",
+                             "sftp://u@h:99999/x",
+                             "sftp://u@h:-1/x",
+                             "sftp://u@h/a%0Ab",
+                             "sftp://u@h/a%00b",
+                             "sftp://u@h:22:33/x",
+                             "sftp://u@h/~",
+                             "sftp://u@h//",
+                             "sftp://u@h/a?b#c",
+                             "sftp://u%40v@h/%7E/x"})
+        sendSeed(Address, text);
+}
+
+void fingerprintSeeds(const QStringList& publicKeys)
+{
+    const QString f
+        = pelmar::hostKeyFingerprint(QByteArray("\0\0\0\x0bssh-ed25519\0\0\0\x20", 19) + QByteArray(32, 'k'));
+    const QString body = f.mid(7);
+    for (const QString& text :
+         {f, body, QStringLiteral("  ") + body + QStringLiteral("=\n"), QStringLiteral("sha256:") + body,
+          QStringLiteral("SHA256:") + body + QStringLiteral("="), body.left(42), f + QLatin1Char('A'),
+          QStringLiteral("MD5:") + body, QStringLiteral("SHA256:") + QString(43, QLatin1Char('B')),
+          body.left(20) + QStringLiteral("é") + body.mid(21),
+          QStringLiteral("MD5:16:27:ac:a5:76:28:2d:36:63:1b:56:4d:eb:df:a6:48")})
+        sendSeed(Fingerprint, text.toUtf8());
+    // OpenSSH's own lines ("256 SHA256:... comment (ED25519)").
+    for (const QString& key : publicKeys) {
+        const QByteArray line = runProgram(
+            QStringLiteral("ssh-keygen"),
+            {QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"), QStringLiteral("-f"), key});
+        if (line.isEmpty())
+            continue;
+        sendSeed(Fingerprint, line);
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() > 1)
+            sendSeed(Fingerprint, words[1]);
+    }
+}
+
+void checksumSeeds(const QString& folder)
+{
+    // The checksum file the send writes for an order, line by line.
+    pelmar::OrderSnapshot snapshot;
+    snapshot.folder = folder + QStringLiteral("/Pelmar-20040315-000123");
+    const std::pair<const char*, QByteArray> files[] = {
+        {"megrendeles.txt", "Megrendelés\r\n"},
+        {"9x13-fill-2/kep 1.JPG", makeJpeg(16, 16, JpegKind {})},
+        {"10x15-fit-1/árvíztűrő tükörfúrógép.jpg", QByteArray(1000, 'x')},
+        {"13x18-fill-1/back\\slash.jpg", QByteArray()},
+    };
+    for (const auto& [name, bytes] : files) {
+        const QString path = snapshot.folder + QLatin1Char('/') + QString::fromUtf8(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            die(QStringLiteral("cannot write %1").arg(path));
+        snapshot.files.append({QString::fromUtf8(name), bytes.size(), 0});
+    }
+    QString problem;
+    const QByteArray sums = pelmar::orderChecksums(snapshot, &problem);
+    if (sums.isEmpty())
+        die(problem);
+    sendSeed(ChecksumLine, sums);
+    for (const QByteArray& line : sums.split('\n'))
+        if (!line.isEmpty())
+            sendSeed(ChecksumLine, line);
+    const QByteArray first = sums.left(sums.indexOf('\n'));
+    const QByteArray hex = first.left(64);
+    for (const QByteArray& variant :
+         {hex + " *" + first.mid(66), "\\" + hex + "  a\\\\b", hex, hex + "  ", hex.left(63) + "  x",
+          hex.toUpper() + "  x", hex + "\tx", hex + "x  y", hex + "  a\nb", hex + QByteArray("  a\0b", 5)})
+        sendSeed(ChecksumLine, variant);
+}
+
+void keySeeds(const QString& folder, QStringList& publicKeys)
+{
+    auto keyFile = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    // The program's own key pairs.
+    QByteArray own;
+    for (const char* comment : {"bolt-123", "", "Árvíztűrő bolt"}) {
+        const QString path = folder + QStringLiteral("/own-%1").arg(publicKeys.size());
+        const pelmar::KeyPairResult made = pelmar::makeKeyPair(path, QString::fromUtf8(comment));
+        if (!made.ok)
+            die(made.error);
+        own = keyFile(path);
+        sendSeed(KeyFile, own);
+        publicKeys.append(path + QStringLiteral(".pub"));
+    }
+    sendSeed(KeyFile, keyFile(publicKeys.first()));
+    sendSeed(KeyFile, own.left(own.size() / 3));
+    sendSeed(KeyFile, own.left(40) + QByteArray(500, '*') + own.mid(540));
+    sendSeed(KeyFile, own.replace('\n', "\r\n"));
+    sendSeed(KeyFile, "-----BEGIN OPENSSH PRIVATE KEY-----\n-----END OPENSSH PRIVATE KEY-----\n");
+    // OpenSSH's keys of the other kinds, encrypted, and in the old PEM form,
+    // when ssh-keygen is here.
+    const QList<QStringList> kinds = {
+        {QStringLiteral("-t"), QStringLiteral("ecdsa"), QStringLiteral("-b"), QStringLiteral("256")},
+        {QStringLiteral("-t"), QStringLiteral("rsa"), QStringLiteral("-b"), QStringLiteral("1024")},
+        {QStringLiteral("-t"), QStringLiteral("ed25519"), QStringLiteral("-N"), QStringLiteral("titok")},
+        {QStringLiteral("-t"), QStringLiteral("rsa"), QStringLiteral("-b"), QStringLiteral("1024"),
+         QStringLiteral("-m"), QStringLiteral("PEM")},
+    };
+    for (const QStringList& kind : kinds) {
+        const QString path = folder + QStringLiteral("/ssh-keygen-%1").arg(publicKeys.size());
+        QStringList args
+            = {QStringLiteral("-q"), QStringLiteral("-C"), QStringLiteral("labor"), QStringLiteral("-f"), path};
+        if (!kind.contains(QStringLiteral("-N")))
+            args += {QStringLiteral("-N"), QString()};
+        runProgram(QStringLiteral("ssh-keygen"), args + kind);
+        const QByteArray text = keyFile(path);
+        if (text.isEmpty())
+            continue;
+        sendSeed(KeyFile, text);
+        publicKeys.append(path + QStringLiteral(".pub"));
+    }
+}
+
+void sendSeeds()
+{
+    QTemporaryDir tmp;
+    if (!tmp.isValid())
+        die(QStringLiteral("no temporary folder"));
+    listingSeeds();
+    addressSeeds();
+    QStringList publicKeys;
+    keySeeds(tmp.path(), publicKeys);
+    fingerprintSeeds(publicKeys);
+    checksumSeeds(tmp.path());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -653,6 +1359,8 @@ int main(int argc, char** argv)
     helpSeeds(source);
     discSeeds();
     priceSeeds(source);
+    convertSeeds();
+    sendSeeds();
     std::printf("make_seeds: %d seeds in %s\n", g_written, argv[1]);
     return 0;
 }
